@@ -22,20 +22,30 @@ GameObject::~GameObject() {
     }
 }
 
-cpBody* GameObject::body() { return m_body; }
+cpBody* GameObject::body() {
+    return m_body;
+}
 
-const cpBody* GameObject::body() const { return m_body; }
+const cpBody* GameObject::body() const {
+    return m_body;
+}
 
 double GameObject::timeLeft(double t) const {
     const double d = m_deathTime - t;
     return 0.0 > d ? 0.0 : d;
 }
 
-bool GameObject::isAlive() const { return m_alive; }
+bool GameObject::isAlive() const {
+    return m_alive;
+}
 
-double GameObject::health() const { return m_health; }
+double GameObject::health() const {
+    return m_health;
+}
 
-double GameObject::maxHealth() const { return m_maxHealth; }
+double GameObject::maxHealth() const {
+    return m_maxHealth;
+}
 
 void GameObject::hit(GameObject* other, const cpVect& v, double t) {
     if (!m_alive) {

@@ -63,8 +63,8 @@ constexpr const char* kFontFamily = "Gotham Rounded Bold";
 // Places one text: its ink box centred on (x, y), or (not centred) with the
 // ink box's top-left corner at (x, -y). The caller has flipped y so that it
 // grows down the screen, and sets colour and transform itself.
-void drawText(Cairo::RefPtr<Cairo::Context> context, const std::string& text, double size,
-              double x, double y, bool centred);
+void drawText(Cairo::RefPtr<Cairo::Context> context, const std::string& text, double size, double x,
+              double y, bool centred);
 
 // The game world: the physics space and its objects, the camera, the score
 // and the current screen. The display's listener: the key-up and mouse-move
@@ -108,6 +108,8 @@ private:
     void steerMouse(double dt);
     void moveCamera(double dt);
     void removeDeadEnemies(double t);
+    // Adds a contact's speed to the score, truncated.
+    void addScore(double speed);
     void drawScreenTexts(Cairo::RefPtr<Cairo::Context> context, double t);
     // A uniform variate on [0, 1] from one output of the engine.
     double uniform();

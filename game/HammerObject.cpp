@@ -10,7 +10,9 @@ HammerObject::HammerObject(double mass, double width, double height, const cpVec
     : GameObject(mass, cpMomentForBox(mass, width, height), position), m_width(width),
       m_height(height), m_shape(nullptr) {}
 
-HammerObject::~HammerObject() { physics::removeAndFree(m_shape); }
+HammerObject::~HammerObject() {
+    physics::removeAndFree(m_shape);
+}
 
 void HammerObject::addToSpace(cpSpace* space) {
     m_shape = cpSpaceAddShape(space, cpBoxShapeNew(m_body, m_width, m_height, 0.0));

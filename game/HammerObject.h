@@ -24,4 +24,6 @@ private:
     double m_width;
     double m_height;
     cpShape* m_shape;
+
+    friend struct GameObjectProbe;
 };

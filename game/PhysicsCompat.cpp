@@ -45,7 +45,9 @@ cpSpace* newSpace() {
     return space != nullptr ? space : cpSpaceNew();
 }
 
-void keepForces(cpBody* body) { cpBodySetVelocityUpdateFunc(body, updateVelocityKeepingForces); }
+void keepForces(cpBody* body) {
+    cpBodySetVelocityUpdateFunc(body, updateVelocityKeepingForces);
+}
 
 void resetForces(cpBody* body) {
     cpBodySetForce(body, cpvzero);
@@ -60,7 +62,9 @@ void setGroup(cpShape* shape, cpGroup group) {
     cpShapeSetFilter(shape, cpShapeFilterNew(group, CP_ALL_CATEGORIES, CP_ALL_CATEGORIES));
 }
 
-cpBody* newInfiniteBody() { return cpBodyNewKinematic(); }
+cpBody* newInfiniteBody() {
+    return cpBodyNewKinematic();
+}
 
 void addBeginHandler(cpSpace* space, cpCollisionType a, cpCollisionType b,
                      cpCollisionBeginFunc begin, void* userData) {

@@ -16,7 +16,9 @@ PlayerObject::PlayerObject(double mass, double radius, const cpVect& position)
     m_maxHealth = kFullHealth;
 }
 
-PlayerObject::~PlayerObject() { physics::removeAndFree(m_shape); }
+PlayerObject::~PlayerObject() {
+    physics::removeAndFree(m_shape);
+}
 
 void PlayerObject::addToSpace(cpSpace* space) {
     m_shape = cpSpaceAddShape(space, cpCircleShapeNew(m_body, m_radius, cpvzero));

@@ -18,6 +18,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<TimerInterface> timerFactory() { return std::make_unique<SteadyTimer>(); }
+std::unique_ptr<TimerInterface> timerFactory() {
+    return std::make_unique<SteadyTimer>();
+}
 
 } // namespace PixelToaster
