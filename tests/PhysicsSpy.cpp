@@ -30,6 +30,8 @@ const char* opName(Op op) {
         return "freeConstraint";
     case Op::FreeSpace:
         return "freeSpace";
+    case Op::StepSpace:
+        return "stepSpace";
     }
     return "?";
 }
@@ -73,6 +75,7 @@ void __real_cpBodyFree(cpBody* body);
 void __real_cpShapeFree(cpShape* shape);
 void __real_cpConstraintFree(cpConstraint* constraint);
 void __real_cpSpaceFree(cpSpace* space);
+void __real_cpSpaceStep(cpSpace* space, cpFloat dt);
 
 void __wrap_cpSpaceRemoveBody(cpSpace* space, cpBody* body) {
     physics_spy::note(physics_spy::Op::RemoveBody, body);
@@ -101,5 +104,9 @@ void __wrap_cpConstraintFree(cpConstraint* constraint) {
 void __wrap_cpSpaceFree(cpSpace* space) {
     physics_spy::note(physics_spy::Op::FreeSpace, space);
     __real_cpSpaceFree(space);
+}
+void __wrap_cpSpaceStep(cpSpace* space, cpFloat dt) {
+    physics_spy::note(physics_spy::Op::StepSpace, space);
+    __real_cpSpaceStep(space, dt);
 }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// Watches the calls that take physics objects out of a space or free them.
+// Watches the calls that take physics objects out of a space or free them,
+// and the space steps between them.
 // The test's link wraps these library functions (ld --wrap); every call still
 // reaches the real library, and while a recording is on it is also noted, in
 // order. Tests use it to see the order in which the world tears itself down.
@@ -21,6 +22,7 @@ enum class Op {
     FreeShape,
     FreeConstraint,
     FreeSpace,
+    StepSpace,
 };
 
 struct Call {
