@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Prints the benchmark results of one run as the table of ratios."""
+
+import glob
+import json
+import os
+import platform
+import sys
+
+BUDGET_US = 1e6 / 120
+
+
+def load(path):
+    with open(path) as f:
+        data = json.load(f)
+    # Repeated runs report aggregates; the median stands for the run.
+    benches = {}
+    for b in data["benchmarks"]:
+        if b.get("run_type") == "aggregate":
+            if b.get("aggregate_name") != "median":
+                continue
+            benches[b["run_name"]] = b
+        else:
+            benches.setdefault(b["name"], b)
+    return data["context"], benches
+
+
+def us(b):
+    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b["time_unit"]]
+    return b["real_time"] * scale
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or "unknown"
+
+
+def main(results):
+    rows = []
+    context = None
+    world = os.path.join(results, "world.json")
+    if os.path.exists(world):
+        context, benches = load(world)
+        for n in (10, 50, 100):
+            b = benches.get(f"BM_Step/{n}/manual_time")
+            if b:
+                t = us(b)
+                rows.append((f"step, {n} enemies", f"{t:.1f} µs",
+                             f"{t / BUDGET_US * 100:.2f} % of 1/120 s",
+                             f"{BUDGET_US / t:.0f} steps per budget"))
+        for w, h in ((1280, 800), (1920, 1080)):
+            p = benches.get(f"BM_Paint/{w}/{h}")
+            if p:
+                rows.append((f"bare paint, {w}x{h}", f"{us(p):.0f} µs", "1 × paint",
+                             f"{1e6 / us(p):.0f} fps"))
+            for n in (10, 100):
+                b = benches.get(f"BM_Draw/{w}/{h}/{n}")
+                if b:
+                    t = us(b)
+                    rows.append((f"frame, {w}x{h}, {n} enemies", f"{t / 1000:.2f} ms",
+                                 f"{b['of_paint']:.1f} × paint ({b['paint_us']:.0f} µs)",
+                                 f"{1e6 / t:.0f} fps"))
+    for path in sorted(glob.glob(os.path.join(results, "present-*.json"))):
+        driver = os.path.basename(path)[len("present-"):-len(".json")]
+        _, benches = load(path)
+        b = benches.get("BM_Present/1280/800/real_time")
+        if b and not b.get("error_occurred"):
+            t = us(b)
+            rows.append((f"present 1280x800, {driver}", f"{t:.0f} µs",
+                         f"{t / BUDGET_US * 100:.1f} % of 1/120 s", f"{1e6 / t:.0f} fps"))
+        else:
+            message = b.get("error_message", "not run") if b else "not run"
+            rows.append((f"present 1280x800, {driver}", "-", message, "-"))
+    memory = os.path.join(results, "memory.json")
+    if os.path.exists(memory):
+        _, benches = load(memory)
+        b = benches.get("BM_LongRun/iterations:1")
+        if b:
+            rows.append((f"peak memory, {b['sim_minutes']:.0f} simulated minutes",
+                         f"{b['peak_rss_MiB']:.1f} MiB",
+                         f"resident {b['rss_start_MiB']:.1f} → {b['rss_end_MiB']:.1f} MiB",
+                         f"spread {b['rss_spread_MiB']:.1f} MiB after minute 1"))
+
+    headers = ("measure", "time or size", "ratio", "rate")
+    widths = [max(len(r[i]) for r in rows + [headers]) for i in range(4)]
+    line = lambda r: "| " + " | ".join(c.ljust(widths[i]) for i, c in enumerate(r)) + " |"
+    print()
+    print(line(headers))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for r in rows:
+        print(line(r))
+    print()
+    print(f"machine: {cpu_model()}, {os.cpu_count()} cores, benchmarks pinned to one;"
+          " times are medians of 5 repetitions")
+    if context:
+        print(f"run: {context.get('date', '')}, {context.get('mhz_per_cpu', '?')} MHz reported")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else "build-bench/results")
