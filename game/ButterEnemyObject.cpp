@@ -1,6 +1,7 @@
 #include "ButterEnemyObject.h"
 
 #include "PhysicsCompat.h"
+#include "RectangleStroker.h"
 
 namespace {
 constexpr double kFriction = 0.1;
@@ -74,7 +75,9 @@ void ButterEnemyObject::draw(Cairo::RefPtr<Cairo::Context> context, double t, do
     context->set_line_width(kLineWidth);
     // Inset by half the line width so the stroke stays inside the box.
     const double inset = kLineWidth / 2.0;
-    context->rectangle(inset - m_width / 2.0, inset - m_height / 2.0, m_width - kLineWidth,
-                       m_height - kLineWidth);
-    context->stroke();
+    // The scene strokes a crowd of these every frame; a direct translucent
+    // stroke is several times slower for the same pixels.
+    thread_local RectangleStroker stroker;
+    stroker.stroke(context, inset - m_width / 2.0, inset - m_height / 2.0, m_width - kLineWidth,
+                   m_height - kLineWidth);
 }
