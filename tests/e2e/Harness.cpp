@@ -383,7 +383,29 @@ std::string windowName(unsigned long window) {
 }
 
 bool pressKey(unsigned long window, const std::string& key) {
-    return runCommand({"xdotool", "key", "--window", windowId(window), key}).status == 0;
+    XConnection connection;
+    Display* display = connection.display();
+    if (display == nullptr) {
+        return false;
+    }
+    const KeySym keysym = XStringToKeysym(key.c_str());
+    const KeyCode keycode = keysym == NoSymbol ? 0 : XKeysymToKeycode(display, keysym);
+    if (keycode == 0) {
+        return false;
+    }
+    XEvent event{};
+    event.xkey.display = display;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.subwindow = None;
+    event.xkey.time = CurrentTime;
+    event.xkey.same_screen = True;
+    event.xkey.keycode = keycode;
+    event.type = KeyPress;
+    XSendEvent(display, window, True, KeyPressMask, &event);
+    event.type = KeyRelease;
+    XSendEvent(display, window, True, KeyReleaseMask, &event);
+    return connection.sync();
 }
 
 bool movePointer(unsigned long window, int x, int y) {

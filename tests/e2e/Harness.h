@@ -95,8 +95,11 @@ Geometry windowGeometry(unsigned long window);
 std::string windowName(unsigned long window);
 
 // A key by its X keysym name ("Escape", "space", "a"), pressed and released
-// and sent to the window itself, so that focus does not matter. False when
-// xdotool fails, which it does when the window closes between the two.
+// as events sent to the window itself: focus does not matter, and the
+// server's keyboard is untouched, so no key stays held when the window
+// closes between the two (xdotool's XTEST path can leave one held, and SDL
+// then reads it as pressed in every later window). False when either
+// event fails, as the release does when the press closed the window.
 bool pressKey(unsigned long window, const std::string& key);
 // Moves the pointer to (x, y) in the window's pixels.
 bool movePointer(unsigned long window, int x, int y);

@@ -9,9 +9,11 @@
 
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,6 +87,19 @@ public:
         }
         return result;
     }
+};
+
+// Lets go of a key or button held through the server, however the test
+// ends: one left held would reach every later window on the server.
+class Release {
+public:
+    explicit Release(std::vector<std::string> command) : m_command(std::move(command)) {}
+    ~Release() { e2e::runCommand(m_command); }
+    Release(const Release&) = delete;
+    Release& operator=(const Release&) = delete;
+
+private:
+    std::vector<std::string> m_command;
 };
 
 class DisplayTest : public testing::Test {
@@ -201,6 +216,10 @@ struct KeyCase {
     int code;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.keysym;
+}
+
 class KeyCodes : public DisplayTest, public testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeyCodes, OnePressGivesDownPressedReleasedWithTheCode) {
@@ -237,6 +256,7 @@ TEST_F(DisplayTest, AHeldKeyRepeatsPressedButNotDown) {
     // Held through the server (XTEST) into the focused window, long past
     // the server's auto-repeat delay.
     ASSERT_TRUE(e2e::focus(window));
+    const Release release({"xdotool", "keyup", "a"});
     ASSERT_EQ(e2e::runCommand({"xdotool", "keydown", "a"}).status, 0);
     updateUntil([] { return false; }, e2e::Milliseconds{1500});
     ASSERT_EQ(e2e::runCommand({"xdotool", "keyup", "a"}).status, 0);
@@ -263,6 +283,10 @@ struct ExitCase {
     bool allowClose;
     bool closes;
 };
+
+void PrintTo(const ExitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExitRequests : public DisplayTest, public testing::WithParamInterface<ExitCase> {};
 
@@ -343,6 +367,7 @@ TEST_F(DisplayTest, ReportsThePointerInBufferPixelsWithTheButtonsHeld) {
 
     // A move with the left button held carries the flag.
     recorder.events.clear();
+    const Release release({"xdotool", "mouseup", "1"});
     ASSERT_EQ(e2e::runCommand({"xdotool", "mousedown", "1"}).status, 0);
     ASSERT_TRUE(e2e::movePointer(window, kWidth - 1, kHeight - 1));
     ASSERT_TRUE(updateUntil([this] {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct SizeCase {
     int width;
     int height;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WindowSize : public testing::TestWithParam<SizeCase> {};
 
@@ -69,6 +74,10 @@ struct ExitCase {
     const char* name;
     std::function<void(unsigned long window)> request;
 };
+
+void PrintTo(const ExitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExitRequest : public testing::TestWithParam<ExitCase> {};
 
@@ -111,6 +120,10 @@ struct RefusalCase {
     std::string value;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Refusal : public testing::TestWithParam<RefusalCase> {};
 
 // Run without a display: had the program gone on to open its window, it
@@ -146,6 +159,10 @@ struct NoDisplayCase {
     e2e::Environment environment;
     std::string reason;
 };
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NoDisplay : public testing::TestWithParam<NoDisplayCase> {};
 
