@@ -39,6 +39,7 @@ if ! ASAN_OPTIONS=detect_leaks=1 "$probe" >/dev/null 2>&1; then
     echo "note: LeakSanitizer cannot run here; leak detection is off for this stage"
 fi
 ASAN_OPTIONS="detect_leaks=$leaks" \
+    LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     run_ctest build-asan -j"$jobs" -LE e2e
 
