@@ -1,14 +1,33 @@
 // One fixed step of a world in play at the highest level.
 
+#include "Probes.h"
 #include "Scene.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <set>
 
 namespace {
 
 constexpr double kBudget = 1.0 / 120.0;
+
+// The pairs of shapes in contact: what the solver works through.
+double contacts(cpSpace* space) {
+    std::set<cpArbiter*> arbiters;
+    cpSpaceEachBody(
+        space,
+        [](cpBody* body, void* data) {
+            cpBodyEachArbiter(
+                body,
+                [](cpBody*, cpArbiter* arbiter, void* set) {
+                    static_cast<std::set<cpArbiter*>*>(set)->insert(arbiter);
+                },
+                data);
+        },
+        &arbiters);
+    return static_cast<double>(arbiters.size());
+}
 
 void BM_Step(benchmark::State& state) {
     const Frame frame(1280, 800);
@@ -27,6 +46,7 @@ void BM_Step(benchmark::State& state) {
         enemies += static_cast<double>(scene.enemies());
         scene.hold();
     }
+    state.counters["contacts"] = contacts(GameSysProbe::space(scene.world()));
     state.counters["enemies"] = benchmark::Counter(enemies, benchmark::Counter::kAvgIterations);
     // The time per step over the 1/120 s budget.
     const double perStep = timed / static_cast<double>(state.iterations());

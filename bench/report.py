@@ -44,6 +44,9 @@ def cpu_model():
 def main(results):
     rows = []
     context = None
+    # The 1280x800 paint and frame with 100 enemies, for the present rows.
+    floor = None
+    frame = None
     world = os.path.join(results, "world.json")
     if os.path.exists(world):
         context, benches = load(world)
@@ -56,6 +59,8 @@ def main(results):
                              f"{BUDGET_US / t:.0f} steps per budget"))
         for w, h in ((1280, 800), (1920, 1080)):
             p = benches.get(f"BM_Paint/{w}/{h}")
+            if p and (w, h) == (1280, 800):
+                floor = us(p)
             if p:
                 rows.append((f"bare paint, {w}x{h}", f"{us(p):.0f} µs", "1 × paint",
                              f"{1e6 / us(p):.0f} fps"))
@@ -63,6 +68,8 @@ def main(results):
                 b = benches.get(f"BM_Draw/{w}/{h}/{n}")
                 if b:
                     t = us(b)
+                    if (w, h, n) == (1280, 800, 100):
+                        frame = t
                     rows.append((f"frame, {w}x{h}, {n} enemies", f"{t / 1000:.2f} ms",
                                  f"{b['of_paint']:.1f} × paint ({b['paint_us']:.0f} µs)",
                                  f"{1e6 / t:.0f} fps"))
@@ -72,8 +79,14 @@ def main(results):
         b = benches.get("BM_Present/1280/800/real_time")
         if b and not b.get("error_occurred"):
             t = us(b)
-            rows.append((f"present 1280x800, {driver}", f"{t:.0f} µs",
-                         f"{t / BUDGET_US * 100:.1f} % of 1/120 s", f"{1e6 / t:.0f} fps"))
+            ratio = f"{t / floor:.1f} × paint" if floor else "-"
+            rows.append((f"present 1280x800, {driver}", f"{t:.0f} µs", ratio,
+                         f"{1e6 / t:.0f} fps"))
+            if frame:
+                loop = frame + t
+                rows.append((f"frame + present, 1280x800, 100 enemies, {driver}",
+                             f"{loop / 1000:.2f} ms", f"{loop / floor:.1f} × paint",
+                             f"{1e6 / loop:.0f} fps"))
         else:
             message = b.get("error_message", "not run") if b else "not run"
             rows.append((f"present 1280x800, {driver}", "-", message, "-"))
@@ -85,7 +98,7 @@ def main(results):
             rows.append((f"peak memory, {b['sim_minutes']:.0f} simulated minutes",
                          f"{b['peak_rss_MiB']:.1f} MiB",
                          f"resident {b['rss_start_MiB']:.1f} → {b['rss_end_MiB']:.1f} MiB",
-                         f"spread {b['rss_spread_MiB']:.1f} MiB after minute 1"))
+                         f"spread {b['rss_spread_MiB'] * 1024:.0f} KiB after minute 1"))
 
     headers = ("measure", "time or size", "ratio", "rate")
     widths = [max(len(r[i]) for r in rows + [headers]) for i in range(4)]
