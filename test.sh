@@ -38,10 +38,11 @@ if ! ASAN_OPTIONS=detect_leaks=1 "$probe" >/dev/null 2>&1; then
     leaks=0
     echo "note: LeakSanitizer cannot run here; leak detection is off for this stage"
 fi
+# The long soak stays out of this stage; its two-minute run is a unit test.
 ASAN_OPTIONS="detect_leaks=$leaks" \
     LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    run_ctest build-asan -j"$jobs" -LE e2e
+    run_ctest build-asan -j"$jobs" -LE 'e2e|soak'
 
 stage "threaded tests under ThreadSanitizer"
 build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLORVEN_SANITIZE=thread
