@@ -5,8 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# Google Benchmark and Xvfb come with the test packages.
 if [ -x scripts/install-deps.sh ]; then
-    scripts/install-deps.sh
+    scripts/install-deps.sh test
 fi
 
 build=build-bench
@@ -35,4 +36,8 @@ if command -v xvfb-run >/dev/null; then
 fi
 pin "$bin/blorven_bench_memory" --benchmark_out="$results/memory.json" --benchmark_out_format=json
 
-python3 bench/report.py "$results"
+if command -v python3 >/dev/null; then
+    python3 bench/report.py "$results"
+else
+    echo "The table needs python3; the numbers are above and in $results." >&2
+fi
