@@ -1,5 +1,7 @@
 #include "Frame.h"
 
+#include "ViewTransform.h"
+
 #include <algorithm>
 
 Frame::Frame(int width, int height)
@@ -10,12 +12,6 @@ Frame::Frame(int width, int height)
     m_surface = Cairo::ImageSurface::create(reinterpret_cast<unsigned char*>(m_pixels.data()),
                                             Cairo::FORMAT_ARGB32, width, height, stride);
     m_context = Cairo::Context::create(m_surface);
-    // 100 world units across the centred square of the shorter side, y up.
-    const int side = std::min(width, height);
-    m_context->translate(static_cast<double>((width - side) / 2),
-                         static_cast<double>((height - side) / 2));
-    m_context->scale(side, -side);
-    m_context->translate(0.5, -0.5);
-    m_context->scale(0.01, 0.01);
+    applyViewTransform(m_context, width, height);
     m_context->get_matrix(m_view);
 }

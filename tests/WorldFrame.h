@@ -6,6 +6,7 @@
 
 #include "GameSys.h"
 #include "Probes.h"
+#include "ViewTransform.h"
 
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
@@ -16,17 +17,6 @@
 #include <cstring>
 #include <limits>
 #include <vector>
-
-// 100 world units across the shorter side, y up, origin at the centre, with
-// whole-pixel margins: the transform the frame loop sets on its context.
-inline void applyGameView(const Cairo::RefPtr<Cairo::Context>& context, int width, int height) {
-    const int side = std::min(width, height);
-    context->translate(static_cast<double>((width - side) / 2),
-                       static_cast<double>((height - side) / 2));
-    context->scale(side, -side);
-    context->translate(0.5, -0.5);
-    context->scale(0.01, 0.01);
-}
 
 // One opaque pixel, 0 to 255 per channel.
 struct Rgb8 {
@@ -155,7 +145,7 @@ public:
 private:
     static Cairo::Matrix viewOn(const Cairo::RefPtr<Cairo::Context>& context, int width,
                                 int height) {
-        applyGameView(context, width, height);
+        applyViewTransform(context, width, height);
         return context->get_matrix();
     }
 

@@ -5,6 +5,7 @@
 // differ by at most 1 in any channel, and the context must be left alike.
 
 #include "Probes.h"
+#include "ViewTransform.h"
 
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
@@ -200,12 +201,7 @@ struct Frame {
         : width(w), height(h),
           surface(Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height)),
           context(Cairo::Context::create(surface)) {
-        const int side = std::min(width, height);
-        context->translate(static_cast<double>((width - side) / 2),
-                           static_cast<double>((height - side) / 2));
-        context->scale(side, -side);
-        context->translate(0.5, -0.5);
-        context->scale(0.01, 0.01);
+        applyViewTransform(context, width, height);
         context->get_matrix(view);
     }
 
