@@ -7,7 +7,7 @@
 GameObject::GameObject(double mass, double moment, const cpVect& position)
     : m_body(nullptr), m_deathTime(std::numeric_limits<double>::infinity()), m_alive(true),
       m_health(68.0), m_maxHealth(100.0) {
-    m_body = cpBodyNew(mass, moment);
+    m_body = physics::newBody(mass, moment);
     physics::keepForces(m_body);
     cpBodySetPosition(m_body, position);
     cpBodySetUserData(m_body, this);

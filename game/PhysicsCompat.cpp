@@ -45,6 +45,13 @@ cpSpace* newSpace() {
     return space != nullptr ? space : cpSpaceNew();
 }
 
+cpBody* newBody(cpFloat mass, cpFloat moment) {
+    // Chipmunk's own assertion: message on standard error, then abort.
+    cpAssertHard(mass > 0.0, "Mass must be positive and non-zero.");
+    cpAssertHard(moment > 0.0, "Moment of Inertia must be positive and non-zero.");
+    return cpBodyNew(mass, moment);
+}
+
 void keepForces(cpBody* body) {
     cpBodySetVelocityUpdateFunc(body, updateVelocityKeepingForces);
 }

@@ -3,7 +3,8 @@
 // The one place where the game meets Chipmunk 7. The game is written for the
 // older behaviour in which forces stay on a body until they are reset, a
 // force is applied in world axes at the centre, shapes have plain groups and
-// a begin handler is registered in one call; these helpers keep it so.
+// a begin handler is registered in one call, and a body without mass or
+// moment is refused when it is made; these helpers keep it so.
 
 #include <chipmunk/chipmunk.h>
 
@@ -12,6 +13,12 @@ namespace physics {
 // A new space. The library announces itself on standard output the first
 // time a space is made; the game keeps its output clean.
 cpSpace* newSpace();
+
+// A dynamic body. A mass or moment that is not above 0 (a disc of radius 0,
+// a box of 0 by 0) ends the program with the library's error, here rather
+// than at the first step on the simulation thread, where Chipmunk 7 would
+// refuse it.
+cpBody* newBody(cpFloat mass, cpFloat moment);
 
 // Makes the body keep its force and torque across steps: Chipmunk 7 clears
 // them after every velocity integration, the game expects them to persist.

@@ -1,10 +1,14 @@
+#include "ButterEnemyObject.h"
+#include "HammerObject.h"
 #include "PhysicsCompat.h"
+#include "PlayerObject.h"
 #include "Probes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -217,5 +221,71 @@ TEST_F(GameObjectInSpace, DestructionLeavesAJointOnItsBodyToItsOwner) {
     cpConstraintFree(joint);
     cpSpaceRemoveBody(m_space, other.body());
 }
+
+// A body without mass or moment is refused where it is made, by the physics
+// library's own kind of error, never later on the simulation thread.
+struct BodyCase {
+    const char* name;
+    std::function<std::shared_ptr<GameObject>()> make;
+    // The library's message, or null where the object is valid.
+    const char* refusal;
+    double wantMass;
+    double wantMoment;
+};
+
+std::ostream& operator<<(std::ostream& out, const BodyCase& c) {
+    return out << c.name;
+}
+
+std::shared_ptr<GameObject> disc(double mass, double radius) {
+    return std::make_shared<PlayerObject>(mass, radius, cpvzero);
+}
+
+std::shared_ptr<GameObject> hammer(double mass, double side) {
+    return std::make_shared<HammerObject>(mass, side, side, cpvzero);
+}
+
+std::shared_ptr<GameObject> enemy(double mass, double size) {
+    return std::make_shared<ButterEnemyObject>(disc(10.0, 4.0), mass, size, cpv(30.0, 0.0));
+}
+
+constexpr char kNoMass[] = "Mass must be positive and non-zero";
+constexpr char kNoMoment[] = "Moment of Inertia must be positive and non-zero";
+
+const BodyCase kBodies[] = {
+    {"DiscOfRadiusZero", [] { return disc(10.0, 0.0); }, kNoMoment, 0, 0},
+    {"HammerOfZeroByZero", [] { return hammer(20.0, 0.0); }, kNoMoment, 0, 0},
+    {"EnemyOfMassZero", [] { return enemy(0.0, 8.0); }, kNoMass, 0, 0},
+    {"DiscOfNegativeMass", [] { return disc(-10.0, 4.0); }, kNoMass, 0, 0},
+    {"EnemyOfNaNMass", [] { return enemy(kNaN, 8.0); }, kNoMass, 0, 0},
+    {"TheGamesDisc", [] { return disc(10.0, 4.0); }, nullptr, 10.0, 80.0},
+    {"TheGamesHammer", [] { return hammer(20.0, 7.0); }, nullptr, 20.0, 20.0 * 98.0 / 12.0},
+    {"TheGamesEnemy", [] { return enemy(1.0, 8.0); }, nullptr, 1.0, 128.0 / 12.0},
+    {"TinyButPositive", [] { return disc(1e-12, 1e-3); }, nullptr, 1e-12, 1e-12 * 1e-6 / 2.0},
+};
+
+class BodyRefusal : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(BodyRefusal, EndsTheProgramWithTheLibrarysErrorOrBuildsTheBodyAsGiven) {
+    const BodyCase& c = GetParam();
+    if (c.refusal != nullptr) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_DEATH(c.make(), std::string("Chipmunk error: ") + c.refusal);
+        return;
+    }
+    const std::shared_ptr<GameObject> object = c.make();
+    EXPECT_DOUBLE_EQ(cpBodyGetMass(object->body()), c.wantMass);
+    EXPECT_DOUBLE_EQ(cpBodyGetMoment(object->body()), c.wantMoment);
+    EXPECT_TRUE(object->isAlive());
+    // A valid body steps like any other.
+    cpSpace* space = physics::newSpace();
+    cpSpaceAddBody(space, object->body());
+    cpSpaceStep(space, 1.0 / 120.0);
+    cpSpaceRemoveBody(space, object->body());
+    cpSpaceFree(space);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, BodyRefusal, ::testing::ValuesIn(kBodies),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
