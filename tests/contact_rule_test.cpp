@@ -320,6 +320,9 @@ struct Side {
     CollisionType type;
     Form form;
     cpVect velocity;
+    // Spin gives the contact point a velocity of its own, which the rule
+    // must not read: only the bodies' linear velocities count.
+    double spin = 0.0;
 };
 
 struct RigReport {
@@ -399,6 +402,7 @@ private:
         for (int i = 0; i < 2; ++i) {
             if (cpBodyGetType(m_bodies[i]) == CP_BODY_TYPE_DYNAMIC) {
                 cpBodySetVelocity(m_bodies[i], asked ? m_sides[i].velocity : cpvzero);
+                cpBodySetAngularVelocity(m_bodies[i], asked ? m_sides[i].spin : 0.0);
             }
         }
     }
@@ -475,6 +479,8 @@ struct CallCase {
     double flashAfter;
     std::uint64_t scoreGain;
     std::vector<ExpectedHit> hits;
+    double firstSpin = 0.0;
+    double enemySpin = 0.0;
 };
 
 const cpVect kStill{0.0, 0.0};
@@ -502,6 +508,16 @@ const CallCase kCalls[] = {
     {"TitleEnemyPair", GameState::Title, Role::FirstEnemy, true, kBlow, kStill, -kInf, 0, {}},
     {"GameOverDisc", GameState::GameOver, Role::Disc, true, kBlow, kStill, -kInf, 0, {}},
     {"GameOverEnemyPair", GameState::GameOver, Role::FirstEnemy, true, kBlow, kStill, -kInf, 0, {}},
+    {"SpinningDisc", kPlaying, Role::Disc, true, kBlow, kStill, 10.05, 50,
+     {{Role::Disc, Role::Enemy, kBlow}, {Role::Enemy, Role::Disc, kBack}}, 6.0, 0.0},
+    {"SpinningEnemyOnTheDisc", kPlaying, Role::Disc, true, kBlow, kStill, 10.05, 50,
+     {{Role::Disc, Role::Enemy, kBlow}, {Role::Enemy, Role::Disc, kBack}}, 0.0, -9.0},
+    {"SpinningHammer", kPlaying, Role::Hammer, true, kHammerDown, kStill, -kInf, 20,
+     {{Role::Enemy, Role::Hammer, {0.0, 20.0}}}, 4.0, 0.0},
+    {"SpinningEnemyOnTheWall", kPlaying, Role::Wall, true, kStill, kEnemyDown, -kInf, 30,
+     {{Role::Enemy, Role::Wall, kEnemyDown}}, 0.0, 7.0},
+    {"SpinningEnemyPair", kPlaying, Role::FirstEnemy, true, kBlow, kStill, -kInf, 50,
+     {{Role::FirstEnemy, Role::Enemy, kBlow}, {Role::Enemy, Role::FirstEnemy, kBack}}, 5.0, -8.0},
 };
 // clang-format on
 
@@ -556,8 +572,9 @@ TEST_P(ContactRuleCalls, HitsWhoItShouldWithWhatItShouldInOrder) {
                                                                   : CollisionType::Player;
     const RigReport report = ContactRig::touch(
         m_world,
-        Side{who(c.first), firstType, firstForm(c.first == Role::Wall, swapped), c.firstVelocity},
-        Side{&enemy, CollisionType::Enemy, enemyForm(swapped), c.enemyVelocity});
+        Side{who(c.first), firstType, firstForm(c.first == Role::Wall, swapped), c.firstVelocity,
+             c.firstSpin},
+        Side{&enemy, CollisionType::Enemy, enemyForm(swapped), c.enemyVelocity, c.enemySpin});
 
     ASSERT_EQ(report.calls, 1);
     EXPECT_EQ(report.swapped, swapped);
