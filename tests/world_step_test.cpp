@@ -403,7 +403,12 @@ INSTANTIATE_TEST_SUITE_P(
         SteeringCase{"withCamera", 640.0f, 400.0f, cpv(5, -3), cpvzero, cpv(4.95, -2.97)},
         // 1 - 0.99 in double precision, not 0.01, weighs the old position.
         SteeringCase{"oldPositionWeighs", 640.0f, 400.0f, cpvzero, cpv(10, -20),
-                     cpv(0.010000000000000009 * 10, 0.010000000000000009 * -20)}),
+                     cpv(0.010000000000000009 * 10, 0.010000000000000009 * -20)},
+        // The pointer keeps its fractions: (7.53125, 8.3125) in world units.
+        SteeringCase{"fractionalPixels", 700.25f, 333.5f, cpvzero, cpvzero,
+                     cpv(0.99 * 7.53125, 0.99 * 8.3125)},
+        SteeringCase{"fractionalNearTheCorner", 0.75f, 799.5f, cpvzero, cpvzero,
+                     cpv(0.99 * -79.90625, 0.99 * -49.9375)}),
     [](const ::testing::TestParamInfo<SteeringCase>& info) {
         return std::string(info.param.name);
     });
@@ -657,5 +662,21 @@ TEST_F(WorldStep, TheStepInWhichTheDiscDiesEndsTheGame) {
     EXPECT_FALSE(disc().isAlive());
     EXPECT_NE(dynamic_cast<HammerObject*>(objects()[1].get()), nullptr);
 }
+
+// Only a dead disc ends the game, however little health it has left.
+class WeakDisc : public WorldStep, public ::testing::WithParamInterface<double> {};
+
+TEST_P(WeakDisc, PlaysOnWhileAlive) {
+    playWithoutEnemies();
+    GameObjectProbe::health(disc()) = GetParam();
+    for (int k = 0; k < 12; ++k) {
+        world().step(k * kDt, kDt);
+        ASSERT_EQ(state(), GameState::Playing) << "step " << k;
+    }
+    EXPECT_TRUE(disc().isAlive());
+    EXPECT_EQ(disc().health(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Healths, WeakDisc, ::testing::Values(0.5, 1e-9, 0.999));
 
 } // namespace
