@@ -16,10 +16,11 @@ SimulationStepper::SimulationStepper(GameSys* world, double stepLength)
     : SimulationStepper(world, stepLength, PixelToaster::timerFactory()) {}
 
 SimulationStepper::SimulationStepper(GameSys* world, double stepLength,
-                                     std::unique_ptr<PixelToaster::TimerInterface> timer)
+                                     std::unique_ptr<PixelToaster::TimerInterface> timer,
+                                     Yield yield)
     : m_world(world), m_stepLength(stepLength), m_simulatedTime(0.0), m_running(false),
       m_lockWord(0), m_waitingRenderers(0), m_thread(), m_timer(std::move(timer)),
-      m_threadStarted(false) {}
+      m_yield(yield ? std::move(yield) : [] { sched_yield(); }), m_threadStarted(false) {}
 
 SimulationStepper::~SimulationStepper() {
     stop();
@@ -46,7 +47,7 @@ SimulationStepper::Pass SimulationStepper::runPass() {
     std::uint64_t steps = 0;
     while ((now - m_stepLength) > m_simulatedTime) {
         while (m_waitingRenderers > 0) {
-            sched_yield();
+            m_yield();
         }
         lock();
         m_world->step(m_simulatedTime, m_stepLength);
@@ -58,7 +59,7 @@ SimulationStepper::Pass SimulationStepper::runPass() {
     // once; later ones give the processor away in between.
     const bool yielded = (now - m_simulatedTime) > kIdleYieldLag;
     if (yielded) {
-        sched_yield();
+        m_yield();
     }
     return {steps, yielded};
 }
@@ -77,7 +78,7 @@ void SimulationStepper::stop() {
 void SimulationStepper::lock() {
     for (;;) {
         while (m_lockWord != 0) {
-            sched_yield();
+            m_yield();
         }
         std::int32_t expected = 0;
         // A lost race retries at once: the lock may be free again already.

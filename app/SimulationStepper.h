@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <pthread.h>
 
@@ -23,11 +24,15 @@ public:
         bool yielded;
     };
 
+    // Gives the processor away for one turn of a wait.
+    using Yield = std::function<void()>;
+
     // The timer counts from here; nothing starts yet.
     SimulationStepper(GameSys* world, double stepLength);
-    // The same with a timer of the caller's, for a scripted clock.
+    // The same with a timer of the caller's, for a scripted clock, and a
+    // yield of the caller's to watch the waits; sched_yield when empty.
     SimulationStepper(GameSys* world, double stepLength,
-                      std::unique_ptr<PixelToaster::TimerInterface> timer);
+                      std::unique_ptr<PixelToaster::TimerInterface> timer, Yield yield = {});
     // Stops first if stop was not called.
     ~SimulationStepper();
     SimulationStepper(const SimulationStepper&) = delete;
@@ -64,6 +69,7 @@ private:
     std::atomic<std::int32_t> m_waitingRenderers;
     pthread_t m_thread;
     std::unique_ptr<PixelToaster::TimerInterface> m_timer;
+    Yield m_yield;
 
     // Whether m_thread names a thread still to be joined.
     bool m_threadStarted;

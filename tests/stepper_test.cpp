@@ -1,5 +1,6 @@
 // The simulation stepper: single passes against a scripted clock (the
-// catch-up, its one reading, the idle yield), the thread's start and stop,
+// catch-up, its one reading, the idle yield), the yields of every wait
+// counted, the thread's start and stop,
 // and the world lock's promise that a waiting renderer is held back by at
 // most one step while the simulation runs flat out.
 
@@ -10,11 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <sched.h>
 #include <sys/resource.h>
@@ -28,6 +33,7 @@ struct SimulationStepperProbe {
         return s.m_waitingRenderers;
     }
     static std::int32_t lockWord(const SimulationStepper& s) { return s.m_lockWord; }
+    static std::atomic<std::int32_t>& waiting(SimulationStepper& s) { return s.m_waitingRenderers; }
 };
 
 namespace {
@@ -61,6 +67,37 @@ public:
 
 private:
     mutable std::atomic<std::uint64_t> m_reads{0};
+};
+
+// Runs its rescue on a thread of its own unless dismissed within seconds: a
+// wait that never yields would otherwise spin for good, and the test would
+// hang instead of failing.
+class Watchdog {
+public:
+    Watchdog(double seconds, std::function<void()> rescue)
+        : m_thread([this, seconds, rescue = std::move(rescue)] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_done.wait_for(lock, std::chrono::duration<double>(seconds),
+                                   [this] { return m_dismissed; })) {
+                  rescue();
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_dismissed = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_dismissed = false;
+    std::thread m_thread;
 };
 
 // What n steps add up to, one addition at a time as the stepper adds.
@@ -102,25 +139,34 @@ const PassCase kPasses[] = {
 };
 
 // A started world driven by hand, without the simulation thread.
-class StepperPassTest : public testing::TestWithParam<PassCase> {
+class DrivenWorld : public testing::Test {
 protected:
-    StepperPassTest() { world.start(); }
-    ~StepperPassTest() override { world.stop(); }
+    DrivenWorld() { world.start(); }
+    ~DrivenWorld() override { world.stop(); }
 
     GameSys world{1280, 800, kDefaultView};
     int reads = 0;
+    // The processor yields that the stepper asked for.
+    std::atomic<int> yields{0};
+    SimulationStepper::Yield countYields() {
+        return [this] { ++yields; };
+    }
 };
+
+class StepperPassTest : public DrivenWorld, public testing::WithParamInterface<PassCase> {};
 
 TEST_P(StepperPassTest, OneReadingCatchUpAndIdleYield) {
     const PassCase& c = GetParam();
     SimulationStepper stepper(
         &world, c.stepLength,
-        std::make_unique<ScriptedTimer>(std::vector<double>{c.reading}, reads));
+        std::make_unique<ScriptedTimer>(std::vector<double>{c.reading}, reads), countYields());
 
     const SimulationStepper::Pass pass = stepper.runPass();
 
     EXPECT_EQ(pass.steps, c.steps);
     EXPECT_EQ(pass.yielded, c.yielded);
+    // Nobody else wants the lock: the idle yield is the only one.
+    EXPECT_EQ(yields, c.yielded ? 1 : 0);
     EXPECT_EQ(reads, 1);
     EXPECT_EQ(stepper.simulatedTime(), afterSteps(c.steps, c.stepLength));
     if (c.steps > 0) {
@@ -144,6 +190,84 @@ TEST_F(StepperPassTest, NextPassGoesOnFromTheSimulatedTime) {
     EXPECT_EQ(reads, 2);
     EXPECT_EQ(stepper.simulatedTime(), afterSteps(12, kStep));
 }
+
+// A renderer has announced itself: before its first step the simulation
+// thread yields on every turn until the announcement is withdrawn.
+TEST_F(DrivenWorld, WaitForRenderersYieldsOnEveryTurn) {
+    SimulationStepper* self = nullptr;
+    SimulationStepper stepper(&world, kStep,
+                              std::make_unique<ScriptedTimer>(std::vector<double>{0.045}, reads),
+                              [this, &self] {
+                                  if (++yields == 3) {
+                                      --SimulationStepperProbe::waiting(*self);
+                                  }
+                              });
+    self = &stepper;
+    ++SimulationStepperProbe::waiting(stepper);
+    int rescued = 0;
+    SimulationStepper::Pass pass{};
+    {
+        Watchdog watchdog(10.0, [&stepper, &rescued] {
+            ++rescued;
+            SimulationStepperProbe::waiting(stepper) = 0;
+        });
+        pass = stepper.runPass();
+    }
+
+    EXPECT_EQ(rescued, 0) << "the wait did not yield";
+    EXPECT_EQ(pass.steps, 5u);
+    // Three turns of the wait, then the idle yield after the catch-up.
+    EXPECT_EQ(yields, 4);
+}
+
+struct SpinCase {
+    const char* name;
+    void (SimulationStepper::*acquire)();
+};
+
+std::ostream& operator<<(std::ostream& out, const SpinCase& c) {
+    return out << c.name;
+}
+
+class LockSpin : public DrivenWorld, public testing::WithParamInterface<SpinCase> {};
+
+// Either side spinning on a held lock yields on every turn until it is free.
+TEST_P(LockSpin, YieldsOnEveryTurnWhileTheLockIsHeld) {
+    SimulationStepper* self = nullptr;
+    SimulationStepper stepper(&world, kStep,
+                              std::make_unique<ScriptedTimer>(std::vector<double>{0.0}, reads),
+                              [this, &self] {
+                                  if (++yields == 3) {
+                                      self->unlock();
+                                  }
+                              });
+    self = &stepper;
+    stepper.lock();
+    int rescued = 0;
+    {
+        Watchdog watchdog(10.0, [&stepper, &rescued] {
+            ++rescued;
+            stepper.unlock();
+        });
+        (stepper.*GetParam().acquire)();
+    }
+
+    EXPECT_EQ(rescued, 0) << "the spin did not yield";
+    EXPECT_EQ(yields, 3);
+    EXPECT_EQ(SimulationStepperProbe::lockWord(stepper), 1);
+    EXPECT_EQ(SimulationStepperProbe::waiting(stepper), 0);
+    stepper.unlock();
+}
+
+const SpinCase kSpins[] = {
+    {"Simulation", &SimulationStepper::lock},
+    {"Renderer", &SimulationStepper::lockForDrawing},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sides, LockSpin, testing::ValuesIn(kSpins),
+                         [](const testing::TestParamInfo<SpinCase>& info) {
+                             return info.param.name;
+                         });
 
 class StepperThreadTest : public testing::Test {
 protected:
