@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release, runs them on one core and prints the
 # numbers as ratios: step time over its budget, frame time over a bare paint,
-# frames per second, the present path and the peak memory of a long run.
+# frames per second, the present path and the peak memory of a long run; then
+# the real program's peak memory and processor use in a virtual X server.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -35,6 +36,14 @@ if command -v xvfb-run >/dev/null; then
         --benchmark_out="$results/present-xvfb.json" --benchmark_out_format=json || true
 fi
 pin "$bin/blorven_bench_memory" --benchmark_out="$results/memory.json" --benchmark_out_format=json
+# The real program in a window at three sizes: its peak memory, and the
+# cores it keeps busy. Not pinned: its two threads each want a core.
+if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null; then
+    xvfb-run -a -s "-screen 0 3840x2160x24" bench/program.sh "$build/app/blorven" "$results/program.json" ||
+        echo "bench: the program in Xvfb did not run through; see its rows" >&2
+else
+    echo "bench: xvfb-run, xdotool or import is missing; the program's own peak is not measured" >&2
+fi
 
 if command -v python3 >/dev/null; then
     python3 bench/report.py "$results"

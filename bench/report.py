@@ -41,6 +41,36 @@ def cpu_model():
     return platform.processor() or "unknown"
 
 
+def program_rows(path):
+    """The real program in Xvfb (bench/program.sh): its peak at each size and,
+    at the default size, the cores its threads keep busy in play."""
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        runs = json.load(f)["runs"]
+    rows = []
+    for r in runs:
+        size = f"{r['width']}x{r['height']}"
+        if "error" in r:
+            rows.append((f"peak memory, program in Xvfb, {size}", "-", r["error"], "-"))
+            continue
+        pixels_mib = r["width"] * r["height"] * 4 / 2**20
+        rows.append((f"peak memory, program in Xvfb, {size}",
+                     f"{r['peak_kib'] / 1024:.1f} MiB",
+                     f"resident {r['title_rss_kib'] / 1024:.1f} MiB at the title",
+                     f"pixel buffer {pixels_mib:.1f} MiB"))
+    for r in runs:
+        if "error" not in r and (r["width"], r["height"]) == (1280, 800):
+            others = r["other_threads_pct"]
+            # The program starts one thread of its own, the simulation.
+            name = "simulation thread" if len(others) == 1 else "other threads"
+            shares = ", ".join(f"{p:.0f} %" for p in others)
+            rows.append(("processor, program in Xvfb, 1280x800, in play",
+                         f"{(r['main_thread_pct'] + sum(others)) / 100:.1f} cores",
+                         f"main thread {r['main_thread_pct']:.0f} %, {name} {shares}", "-"))
+    return rows
+
+
 def main(results):
     rows = []
     context = None
@@ -99,6 +129,7 @@ def main(results):
                          f"{b['peak_rss_MiB']:.1f} MiB",
                          f"resident {b['rss_start_MiB']:.1f} → {b['rss_end_MiB']:.1f} MiB",
                          f"spread {b['rss_spread_MiB'] * 1024:.0f} KiB after minute 1"))
+    rows += program_rows(os.path.join(results, "program.json"))
 
     headers = ("measure", "time or size", "ratio", "rate")
     widths = [max(len(r[i]) for r in rows + [headers]) for i in range(4)]

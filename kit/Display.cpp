@@ -111,8 +111,11 @@ public:
                       " is not positive";
             return false;
         }
-        // Only the close box and Escape end the program, not SIGINT/SIGTERM;
-        // the close box is handled per window, so no second SDL_QUIT for it.
+        // The close box and Escape end the program in order. SDL's handlers
+        // that would turn SIGINT/SIGTERM into a quit are off, so those
+        // signals end the process at once by their default action, without
+        // the orderly shutdown (the game keeps no data to lose). The close
+        // box is handled per window, so no second SDL_QUIT for it.
         m_usedSdl = true;
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
