@@ -10,6 +10,15 @@ namespace {
 constexpr int kMargin = 2;
 // Beyond this the mask would cost more than it saves.
 constexpr int kLargestMask = 512;
+// Cairo keeps alpha in 16 bits and takes 0xff00 and above for opaque.
+constexpr double kShortOne = 65535.0;
+constexpr double kShortOpaque = 65280.0;
+
+// Cairo fills such a colour in place, which rounds otherwise than a
+// composite through a mask.
+bool takenForOpaque(double alpha) {
+    return alpha * kShortOne + 0.5 >= kShortOpaque;
+}
 
 bool strokesLikeAMask(const Cairo::RefPtr<Cairo::Context>& context) {
     if (context->has_current_point() || context->get_operator() != Cairo::OPERATOR_OVER) {
@@ -36,6 +45,28 @@ bool strokesLikeAMask(const Cairo::RefPtr<Cairo::Context>& context) {
     return format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24;
 }
 
+// The clip as one rectangle of whole pixels in device space (with the
+// identity matrix); false for anything else: several rectangles, a path, an
+// edge between pixels, or nothing left.
+bool clipRectangle(cairo_t* cr, int& left, int& top, int& right, int& bottom) {
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    bool one = list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles == 1;
+    if (one) {
+        const cairo_rectangle_t& r = list->rectangles[0];
+        one = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
+              r.height == std::floor(r.height) && r.width > 0.0 && r.height > 0.0;
+        left = static_cast<int>(r.x);
+        top = static_cast<int>(r.y);
+        right = static_cast<int>(r.x + r.width);
+        bottom = static_cast<int>(r.y + r.height);
+    }
+    cairo_rectangle_list_destroy(list);
+    return one;
+}
+
 } // namespace
 
 void RectangleStroker::stroke(const Cairo::RefPtr<Cairo::Context>& context, double x, double y,
@@ -49,6 +80,11 @@ void RectangleStroker::stroke(const Cairo::RefPtr<Cairo::Context>& context, doub
     cairo_pattern_get_rgba(cairo_get_source(context->cobj()), &red, &green, &blue, &alpha);
     if (alpha == 0.0) {
         // Over with a clear colour leaves every pixel as it is.
+        return;
+    }
+    if (takenForOpaque(alpha)) {
+        context->rectangle(x, y, width, height);
+        context->stroke();
         return;
     }
 
@@ -75,21 +111,32 @@ void RectangleStroker::stroke(const Cairo::RefPtr<Cairo::Context>& context, doub
     const int y0 = static_cast<int>(std::floor(top)) - kMargin;
     const int x1 = static_cast<int>(std::ceil(right)) + kMargin;
     const int y1 = static_cast<int>(std::ceil(bottom)) + kMargin;
-    // Cairo clips a stroke's outline at the clip's edges before it
-    // rasterises it, which changes the coverage near them: only an outline
-    // wholly inside is the same in the mask.
-    double clipLeft = 0.0, clipTop = 0.0, clipRight = 0.0, clipBottom = 0.0;
-    cairo_t* cr = context->cobj();
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_clip_extents(cr, &clipLeft, &clipTop, &clipRight, &clipBottom);
-    cairo_restore(cr);
-    if (x0 < clipLeft || y0 < clipTop || x1 > clipRight || y1 > clipBottom) {
+    // Cairo cuts a stroke's outline at the clip's edges before it rasterises
+    // it, which changes the coverage near them. For an outline across them the
+    // mask's context gets the same clip, shifted with the mask: cairo then
+    // cuts the same outline on the same lines, in whole-pixel fixed point, and
+    // the mask's own edges lie outside the outline, where they cut nothing.
+    // Cairo applies a clip of several rectangles or of a path otherwise.
+    int clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    if (!clipRectangle(context->cobj(), clipLeft, clipTop, clipRight, clipBottom)) {
+        context->rectangle(x, y, width, height);
+        context->stroke();
+        return;
+    }
+    const bool inside = x0 >= clipLeft && y0 >= clipTop && x1 <= clipRight && y1 <= clipBottom;
+    const bool outside = x1 <= clipLeft || y1 <= clipTop || x0 >= clipRight || y0 >= clipBottom;
+    if (!inside && (outside || !s_maskAcrossClipEdges)) {
         context->rectangle(x, y, width, height);
         context->stroke();
         return;
     }
     reserve(x1 - x0, y1 - y0);
+    if (!inside) {
+        m_maskContext->set_identity_matrix();
+        m_maskContext->rectangle(clipLeft - x0, clipTop - y0, clipRight - clipLeft,
+                                 clipBottom - clipTop);
+        m_maskContext->clip();
+    }
 
     // The same stroke, opaque, shifted by whole pixels: the same coverage.
     Cairo::Matrix shifted = matrix;
@@ -104,6 +151,9 @@ void RectangleStroker::stroke(const Cairo::RefPtr<Cairo::Context>& context, doub
     m_maskContext->set_antialias(context->get_antialias());
     m_maskContext->rectangle(x, y, width, height);
     m_maskContext->stroke();
+    if (!inside) {
+        m_maskContext->reset_clip();
+    }
 
     context->save();
     context->set_identity_matrix();

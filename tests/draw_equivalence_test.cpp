@@ -1,8 +1,9 @@
 // The frame that GameSys::draw paints, against the same frame drawn the
-// plain way: every call as the scene is described, one stroke per grid line,
-// one save, translate, rotate, draw and restore per object, one stroke per
-// enemy outline. Whatever the drawing does to be fast, the pictures may
-// differ by at most 1 in any channel, and the context must be left alike.
+// plain way, as the drawing rules describe it: every call in their order, one
+// stroke per grid line, one save, translate, rotate, draw and restore per
+// object, one stroke per enemy outline. Whatever the drawing does to be fast,
+// the pictures must be identical in every channel of every pixel, and the
+// context must be left alike.
 
 #include "Probes.h"
 #include "ViewTransform.h"
@@ -33,10 +34,44 @@ constexpr double kHammerSide = 7.0;
 constexpr double kEnemySide = 8.0;
 
 // ---- The plain drawing ------------------------------------------------------
+//
+// The frame as the game's drawing rules describe it, written from those rules
+// and not from the drawing code: cairo's plain calls, in the rules' order,
+// with the rules' constants.
 
+constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr const char* kFont = "Gotham Rounded Bold";
+
+// One line of a screen: where it is handed to the text placement.
+struct Row {
+    const char* text;
+    double size;
+    double x;
+    double y;
+};
+
+constexpr Row kTitleRows[] = {
+    {"Press SPACE to start", 10.0, 0.0, -30.0},
+    {"BLORVEN", 30.0, 0.0, 0.0},
+    {"Ysa Brell & Tolvar Mirk", 12.0, 0.0, 30.0},
+};
+
+// The rows drawn in black before the pulsing score row.
+constexpr Row kGameOverRows[] = {
+    {"GAME OVER", 17.0, 0.0, -35.0},
+    {"2. 00000000", 10.0, 0.0, 0.0},
+    {"3. 00000000", 10.0, 0.0, 12.0},
+    {"4. 00000000", 10.0, 0.0, 24.0},
+    {"restart game to play again :(", 6.0, 0.0, 40.0},
+};
+constexpr Row kGameOverScore = {"1. ", 10.0, 0.0, -12.0};
+
+// Centred: the ink box's centre on (x, y). Left-aligned: its top-left corner
+// on (x, -y), so that a point given y-up lands where it is after the flip.
 void plainText(const Cairo::RefPtr<Cairo::Context>& c, const std::string& text, double size,
                double x, double y, bool centred) {
-    c->select_font_face("Gotham Rounded Bold", Cairo::FONT_SLANT_NORMAL, Cairo::FONT_WEIGHT_NORMAL);
+    c->select_font_face(kFont, Cairo::FONT_SLANT_NORMAL, Cairo::FONT_WEIGHT_NORMAL);
     c->set_font_size(size);
     Cairo::TextExtents ink;
     c->get_text_extents(text, ink);
@@ -48,13 +83,17 @@ void plainText(const Cairo::RefPtr<Cairo::Context>& c, const std::string& text, 
     c->show_text(text);
 }
 
+// The health gauge: the frame turned so that its zero points up the screen,
+// a grey sector for the health lost, then a black one for the health left.
 void plainDisc(const Cairo::RefPtr<Cairo::Context>& c, GameObject& disc) {
-    c->rotate(kPi / 2.0 - cpBodyGetAngle(disc.body()));
+    c->rotate(kHalfPi - cpBodyGetAngle(disc.body()));
     c->move_to(0.0, 0.0);
     c->set_source_rgba(0.2, 0.2, 0.2, 0.2);
-    const double a = disc.health() / disc.maxHealth() * (2.0 * kPi);
-    if (disc.health() == 0.0) {
-        c->arc(0.0, 0.0, kDiscRadius, 0.0, 2.0 * kPi);
+    const double health = GameObjectProbe::health(disc);
+    const double f = health / GameObjectProbe::maxHealth(disc);
+    const double a = f * kTwoPi;
+    if (health == 0.0) {
+        c->arc(0.0, 0.0, kDiscRadius, 0.0, kTwoPi);
     } else {
         c->arc_negative(0.0, 0.0, kDiscRadius, 0.0, a);
     }
@@ -71,6 +110,8 @@ void plainHammer(const Cairo::RefPtr<Cairo::Context>& c) {
     c->fill();
 }
 
+// The outline, moved in by half the line width, fading out over the last
+// second before the death time.
 void plainEnemy(const Cairo::RefPtr<Cairo::Context>& c, GameObject& enemy, double t) {
     double a = GameObjectProbe::deathTime(enemy) - t;
     if (!(a < 1.0)) {
@@ -80,18 +121,33 @@ void plainEnemy(const Cairo::RefPtr<Cairo::Context>& c, GameObject& enemy, doubl
     }
     c->set_source_rgba(0.0, 0.0, 0.0, (1.0 - a) * 0.0 + a * 0.6);
     c->set_line_width(1.5);
-    c->rectangle(0.75 - kEnemySide / 2.0, 0.75 - kEnemySide / 2.0, kEnemySide - 1.5,
-                 kEnemySide - 1.5);
+    const double w = kEnemySide;
+    const double h = kEnemySide;
+    c->rectangle(0.75 - w / 2.0, 0.75 - h / 2.0, w - 1.5, h - 1.5);
     c->stroke();
 }
 
+// Eight zero-padded digits. Past eight digits the game shows the whole
+// 64-bit number, so the reference does too.
 std::string plainScore(std::uint64_t score) {
     char text[24];
     std::snprintf(text, sizeof text, "%08" PRIu64, score);
     return text;
 }
 
+// The end of the link on one body, moved on by that point's own velocity.
+cpVect plainLinkEnd(cpBody* body, cpVect anchor, double lag) {
+    return cpvadd(cpBodyLocalToWorld(body, anchor),
+                  cpvmult(cpBodyGetVelocityAtLocalPoint(body, anchor), lag));
+}
+
+// The context arrives with the frame's view; the score's corner is the pixel
+// (20, 20) mapped back through that view.
 void plainDraw(GameSys& world, const Cairo::RefPtr<Cairo::Context>& c, double t, double lag) {
+    Cairo::Matrix pixelToWorld;
+    c->get_matrix(pixelToWorld);
+    pixelToWorld.invert();
+
     double u = (t - GameSysProbe::flashTime(world)) * 5.0;
     if (!(u < 1.0)) {
         u = 1.0;
@@ -105,91 +161,98 @@ void plainDraw(GameSys& world, const Cairo::RefPtr<Cairo::Context>& c, double t,
     c->translate(-camera.x, -camera.y);
 
     const cpBB arena = GameSysProbe::arena(world);
+    const double L = arena.l;
+    const double B = arena.b;
+    const double R = arena.r;
+    const double T = arena.t;
     c->set_source_rgb(0.7, 0.7, 0.7);
     c->set_line_width(0.1);
-    for (double x = arena.l; x < arena.r; x += 15.0) {
-        c->move_to(x, arena.t);
-        c->line_to(x, arena.b);
+    for (double x = L; x < R; x = x + 15.0) {
+        c->move_to(x, T);
+        c->line_to(x, B);
         c->stroke();
     }
-    for (double y = arena.b; y < arena.t; y += 15.0) {
-        c->move_to(arena.l, y);
-        c->line_to(arena.r, y);
+    for (double y = B; y < T; y = y + 15.0) {
+        c->move_to(L, y);
+        c->line_to(R, y);
         c->stroke();
     }
 
     c->set_source_rgb(0.0, 0.0, 0.0);
     c->set_line_width(0.2);
-    c->move_to(arena.l, arena.t);
-    c->line_to(arena.l, arena.b);
-    c->line_to(arena.r, arena.b);
-    c->line_to(arena.r, arena.t);
-    c->line_to(arena.l, arena.t);
+    c->move_to(L, T);
+    c->line_to(L, B);
+    c->line_to(R, B);
+    c->line_to(R, T);
+    c->line_to(L, T);
     c->stroke();
 
     cpConstraint* link = GameSysProbe::link(world);
-    const auto end = [lag](cpBody* body, cpVect anchor) {
-        return cpvadd(cpBodyLocalToWorld(body, anchor),
-                      cpvmult(cpBodyGetVelocityAtLocalPoint(body, anchor), lag));
-    };
-    const cpVect p1 = end(cpConstraintGetBodyA(link), cpPinJointGetAnchorA(link));
-    const cpVect p2 = end(cpConstraintGetBodyB(link), cpPinJointGetAnchorB(link));
+    const cpVect anchor1 = cpPinJointGetAnchorA(link);
+    const cpVect anchor2 = cpPinJointGetAnchorB(link);
+    const cpVect p1 = plainLinkEnd(cpConstraintGetBodyA(link), anchor1, lag);
+    const cpVect p2 = plainLinkEnd(cpConstraintGetBodyB(link), anchor2, lag);
     c->set_line_width(1.0);
     c->set_source_rgb(0.0, 0.0, 0.0);
     c->move_to(p1.x, p1.y);
     c->line_to(p2.x, p2.y);
     c->stroke();
 
-    const auto& objects = GameSysProbe::objects(world);
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        GameObject& object = *objects[i];
-        const cpBody* body = object.body();
+    // Each object by its own kind's drawing, in array order.
+    for (const std::shared_ptr<GameObject>& object : GameSysProbe::objects(world)) {
+        cpBody* body = object->body();
         const cpVect p = cpBodyGetPosition(body);
         const cpVect v = cpBodyGetVelocity(body);
+        const double a = cpBodyGetAngle(body);
+        const double w = cpBodyGetAngularVelocity(body);
         c->save();
         c->translate(p.x + lag * v.x, p.y + lag * v.y);
-        c->rotate(cpBodyGetAngle(body) + lag * cpBodyGetAngularVelocity(body));
-        if (i == 0) {
-            plainDisc(c, object);
-        } else if (i == 1) {
+        c->rotate(a + lag * w);
+        if (dynamic_cast<PlayerObject*>(object.get()) != nullptr) {
+            plainDisc(c, *object);
+        } else if (dynamic_cast<HammerObject*>(object.get()) != nullptr) {
             plainHammer(c);
+        } else if (dynamic_cast<ButterEnemyObject*>(object.get()) != nullptr) {
+            plainEnemy(c, *object, t);
         } else {
-            plainEnemy(c, object, t);
+            ADD_FAILURE() << "an object of no known kind";
         }
         c->restore();
     }
 
-    const std::string score = plainScore(GameSysProbe::score(world));
     switch (GameSysProbe::state(world)) {
     case GameState::Title:
+        // The camera's shift stays: the title rows keep their world points.
         c->scale(1.0, -1.0);
         c->set_source_rgb(0.0, 0.0, 0.0);
-        plainText(c, "Press SPACE to start", 10.0, 0.0, -30.0, true);
-        plainText(c, "BLORVEN", 30.0, 0.0, 0.0, true);
-        plainText(c, "Ysa Brell & Tolvar Mirk", 12.0, 0.0, 30.0, true);
+        for (const Row& row : kTitleRows) {
+            plainText(c, row.text, row.size, row.x, row.y, true);
+        }
         break;
     case GameState::Playing: {
         double px = 20.0;
         double py = 20.0;
-        GameSysProbe::inverseView(world).transform_point(px, py);
+        pixelToWorld.transform_point(px, py);
+        const std::string score = plainScore(GameSysProbe::score(world));
         c->translate(camera.x, camera.y);
         c->scale(1.0, -1.0);
         c->set_source_rgb(0.0, 0.0, 0.0);
         plainText(c, score, 7.0, px, py, false);
         break;
     }
-    case GameState::GameOver:
+    case GameState::GameOver: {
+        const std::string score = plainScore(GameSysProbe::score(world));
         c->translate(camera.x, camera.y);
         c->scale(1.0, -1.0);
         c->set_source_rgb(0.0, 0.0, 0.0);
-        plainText(c, "GAME OVER", 17.0, 0.0, -35.0, true);
-        plainText(c, "2. 00000000", 10.0, 0.0, 0.0, true);
-        plainText(c, "3. 00000000", 10.0, 0.0, 12.0, true);
-        plainText(c, "4. 00000000", 10.0, 0.0, 24.0, true);
-        plainText(c, "restart game to play again :(", 6.0, 0.0, 40.0, true);
+        for (const Row& row : kGameOverRows) {
+            plainText(c, row.text, row.size, row.x, row.y, true);
+        }
         c->set_source_rgba(0.0, 0.0, 0.0, 0.6 + 0.4 * std::sin(kPi * t));
-        plainText(c, "1. " + score, 10.0, 0.0, -12.0, true);
+        plainText(c, kGameOverScore.text + score, kGameOverScore.size, kGameOverScore.x,
+                  kGameOverScore.y, true);
         break;
+    }
     }
 }
 
@@ -289,7 +352,18 @@ Difference compare(const Cairo::RefPtr<Cairo::ImageSurface>& a,
     return d;
 }
 
-enum class Kind { Title, Crowd, Camera, Flash, GameOver, Edge };
+enum class Kind {
+    Title,
+    Crowd,
+    Camera,
+    Flash,
+    GameOver,
+    Edge,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight
+};
 
 struct SceneCase {
     const char* name;
@@ -401,12 +475,36 @@ void build(Scene& scene, Kind kind) {
         scene.crowd(30);
         GameSysProbe::camera(world) = cpv(-60.3, 41.7);
         break;
+    case Kind::TopLeft:
+    case Kind::TopRight:
+    case Kind::BottomLeft:
+    case Kind::BottomRight: {
+        // The camera puts the crowd's centre on that corner of the window:
+        // its outlines cross both edges there and the corner itself.
+        scene.crowd(100);
+        scene.fadeSome();
+        const auto& objects = GameSysProbe::objects(world);
+        cpVect centre = cpvzero;
+        for (std::size_t i = 2; i < objects.size(); ++i) {
+            centre = cpvadd(centre, cpBodyGetPosition(objects[i]->body()));
+        }
+        centre = cpvmult(centre, 1.0 / static_cast<double>(objects.size() - 2));
+        const Cairo::Matrix& view = GameSysProbe::view(world);
+        const bool left = kind == Kind::TopLeft || kind == Kind::BottomLeft;
+        const bool top = kind == Kind::TopLeft || kind == Kind::TopRight;
+        // The view puts the world's origin at the window's centre.
+        double x = left ? 0.0 : 2.0 * view.x0;
+        double y = top ? 0.0 : 2.0 * view.y0;
+        GameSysProbe::inverseView(world).transform_point(x, y);
+        GameSysProbe::camera(world) = cpv(centre.x - x, centre.y - y);
+        break;
+    }
     }
 }
 
 class DrawEquivalence : public ::testing::TestWithParam<SceneCase> {};
 
-TEST_P(DrawEquivalence, FrameMatchesThePlainDrawingWithinOneInEveryChannel) {
+TEST_P(DrawEquivalence, FrameIsThePlainDrawingPixelForPixel) {
     const SceneCase& c = GetParam();
     Frame fast(c.width, c.height);
     Frame plain(c.width, c.height);
@@ -430,7 +528,7 @@ TEST_P(DrawEquivalence, FrameMatchesThePlainDrawingWithinOneInEveryChannel) {
         plain.context->restore();
 
         const Difference d = compare(fast.surface, plain.surface);
-        EXPECT_LE(d.most, 1) << d.pixels << " pixels differ, the most (" << d.most << ") at ("
+        EXPECT_EQ(d.most, 0) << d.pixels << " pixels differ, the most (" << d.most << ") at ("
                              << d.x << ", " << d.y << ") in frame " << frame;
 
         EXPECT_TRUE(sameMatrix(fastState.matrix, plainState.matrix));
@@ -466,6 +564,12 @@ const SceneCase kScenes[] = {
     {"Flash", 1280, 800, Kind::Flash},
     {"GameOver", 1280, 800, Kind::GameOver},
     {"ArenaCornerAtTheWindowEdge", 1280, 800, Kind::Edge},
+    {"CrowdAcrossTheTopLeftCorner", 1280, 800, Kind::TopLeft},
+    {"CrowdAcrossTheTopRightCorner", 1280, 800, Kind::TopRight},
+    {"CrowdAcrossTheBottomLeftCorner", 1280, 800, Kind::BottomLeft},
+    {"CrowdAcrossTheBottomRightCorner", 1280, 800, Kind::BottomRight},
+    {"CrowdAcrossTheTopRightCornerFullHd", 1920, 1080, Kind::TopRight},
+    {"CrowdAcrossTheBottomLeftCornerOfAnOddWindow", 801, 1283, Kind::BottomLeft},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, DrawEquivalence, ::testing::ValuesIn(kScenes),
