@@ -103,6 +103,14 @@ def main(results):
                     rows.append((f"frame, {w}x{h}, {n} enemies", f"{t / 1000:.2f} ms",
                                  f"{b['of_paint']:.1f} × paint ({b['paint_us']:.0f} µs)",
                                  f"{1e6 / t:.0f} fps"))
+                # Frames in play, drawn in turn without and with the outlines
+                # across the frame's edge masked.
+                e = benches.get(f"BM_DrawAcrossTheEdge/{w}/{h}/{n}")
+                if e:
+                    rows.append((f"frame in play, {w}x{h}, {n} enemies, edge outlines plain → masked",
+                                 f"{e['before_us'] / 1000:.2f} → {e['after_us'] / 1000:.2f} ms",
+                                 f"{e['after_of_before']:.3f} × before",
+                                 f"{e['across_edge']:.1f} outlines across the edge"))
     for path in sorted(glob.glob(os.path.join(results, "present-*.json"))):
         driver = os.path.basename(path)[len("present-"):-len(".json")]
         _, benches = load(path)
