@@ -149,7 +149,7 @@ def main(results):
         print(line(r))
     print()
     print(f"machine: {cpu_model()}, {os.cpu_count()} cores, benchmarks pinned to one;"
-          " times are medians of 5 repetitions")
+          " times are medians of 5 repetitions; the program's rows are one run each, not pinned")
     if context:
         print(f"run: {context.get('date', '')}, {context.get('mhz_per_cpu', '?')} MHz reported")
 
