@@ -74,6 +74,20 @@ void strokeBoth(const StrokeCase& c, RectangleStroker& stroker, bool masked,
     }
 }
 
+// Strokes c once each way, onto fresh contexts on the two surfaces; the
+// largest difference between them afterwards.
+int strokeBothOnto(const StrokeCase& c, RectangleStroker& stroker,
+                   const Cairo::RefPtr<Cairo::ImageSurface>& plainSurface,
+                   const Cairo::RefPtr<Cairo::ImageSurface>& maskedSurface) {
+    auto plain = Cairo::Context::create(plainSurface);
+    auto masked = Cairo::Context::create(maskedSurface);
+    strokeBoth(c, stroker, false, plain);
+    strokeBoth(c, stroker, true, masked);
+    plain->restore();
+    masked->restore();
+    return largestDifference(maskedSurface, plainSurface);
+}
+
 // Clips to the rectangle (x, y, width, height) of device pixels.
 Setup clipTo(double x, double y, double width, double height) {
     return [=](const Cairo::RefPtr<Cairo::Context>& c) {
@@ -196,13 +210,7 @@ TEST(RectangleStrokeSweep, MatchesThePlainStrokeAnywhereInside) {
         const StrokeCase c{"", x(random), y(random), angle(random), alpha(random), true, nullptr};
         auto plainSurface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, kWidth, kHeight);
         auto maskedSurface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, kWidth, kHeight);
-        auto plain = Cairo::Context::create(plainSurface);
-        auto masked = Cairo::Context::create(maskedSurface);
-        strokeBoth(c, stroker, false, plain);
-        strokeBoth(c, stroker, true, masked);
-        plain->restore();
-        masked->restore();
-        ASSERT_EQ(largestDifference(maskedSurface, plainSurface), 0)
+        ASSERT_EQ(strokeBothOnto(c, stroker, plainSurface, maskedSurface), 0)
             << "at (" << c.x << ", " << c.y << ") turned " << c.angle << ", alpha " << c.alpha;
     }
 }
@@ -237,13 +245,7 @@ TEST(RectangleStrokeSweep, MatchesThePlainStrokeAcrossEveryEdgeAndCorner) {
         if (clipped) {
             c.setup = clipTo(left, top, right - left, bottom - top);
         }
-        auto plain = Cairo::Context::create(plainSurface);
-        auto masked = Cairo::Context::create(maskedSurface);
-        strokeBoth(c, stroker, false, plain);
-        strokeBoth(c, stroker, true, masked);
-        plain->restore();
-        masked->restore();
-        ASSERT_EQ(largestDifference(maskedSurface, plainSurface), 0)
+        ASSERT_EQ(strokeBothOnto(c, stroker, plainSurface, maskedSurface), 0)
             << "at (" << c.x << ", " << c.y << ") turned " << c.angle << ", alpha " << c.alpha
             << (clipped ? ", clipped" : "");
     }

@@ -29,11 +29,10 @@
 #include <vector>
 
 struct SimulationStepperProbe {
-    static std::int32_t waitingRenderers(const SimulationStepper& s) {
+    static std::atomic<std::int32_t>& waitingRenderers(SimulationStepper& s) {
         return s.m_waitingRenderers;
     }
     static std::int32_t lockWord(const SimulationStepper& s) { return s.m_lockWord; }
-    static std::atomic<std::int32_t>& waiting(SimulationStepper& s) { return s.m_waitingRenderers; }
 };
 
 namespace {
@@ -151,6 +150,32 @@ protected:
     SimulationStepper::Yield countYields() {
         return [this] { ++yields; };
     }
+
+    // Runs wait on a stepper whose clock is held at reading and whose third
+    // yield calls release, as another thread would end the wait. A wait that
+    // never yields is released by a watchdog instead; false then.
+    bool releasedByTheThirdYield(double reading,
+                                 const std::function<void(SimulationStepper&)>& release,
+                                 const std::function<void(SimulationStepper&)>& wait) {
+        SimulationStepper* self = nullptr;
+        SimulationStepper stepper(
+            &world, kStep, std::make_unique<ScriptedTimer>(std::vector<double>{reading}, reads),
+            [this, &self, &release] {
+                if (++yields == 3) {
+                    release(*self);
+                }
+            });
+        self = &stepper;
+        bool rescued = false;
+        {
+            Watchdog watchdog(10.0, [&stepper, &release, &rescued] {
+                rescued = true;
+                release(stepper);
+            });
+            wait(stepper);
+        }
+        return !rescued;
+    }
 };
 
 class StepperPassTest : public DrivenWorld, public testing::WithParamInterface<PassCase> {};
@@ -194,27 +219,15 @@ TEST_F(StepperPassTest, NextPassGoesOnFromTheSimulatedTime) {
 // A renderer has announced itself: before its first step the simulation
 // thread yields on every turn until the announcement is withdrawn.
 TEST_F(DrivenWorld, WaitForRenderersYieldsOnEveryTurn) {
-    SimulationStepper* self = nullptr;
-    SimulationStepper stepper(&world, kStep,
-                              std::make_unique<ScriptedTimer>(std::vector<double>{0.045}, reads),
-                              [this, &self] {
-                                  if (++yields == 3) {
-                                      --SimulationStepperProbe::waiting(*self);
-                                  }
-                              });
-    self = &stepper;
-    ++SimulationStepperProbe::waiting(stepper);
-    int rescued = 0;
     SimulationStepper::Pass pass{};
-    {
-        Watchdog watchdog(10.0, [&stepper, &rescued] {
-            ++rescued;
-            SimulationStepperProbe::waiting(stepper) = 0;
+    const bool yielded = releasedByTheThirdYield(
+        0.045, [](SimulationStepper& s) { --SimulationStepperProbe::waitingRenderers(s); },
+        [&pass](SimulationStepper& s) {
+            ++SimulationStepperProbe::waitingRenderers(s);
+            pass = s.runPass();
         });
-        pass = stepper.runPass();
-    }
 
-    EXPECT_EQ(rescued, 0) << "the wait did not yield";
+    EXPECT_TRUE(yielded) << "the wait did not yield";
     EXPECT_EQ(pass.steps, 5u);
     // Three turns of the wait, then the idle yield after the catch-up.
     EXPECT_EQ(yields, 4);
@@ -233,30 +246,22 @@ class LockSpin : public DrivenWorld, public testing::WithParamInterface<SpinCase
 
 // Either side spinning on a held lock yields on every turn until it is free.
 TEST_P(LockSpin, YieldsOnEveryTurnWhileTheLockIsHeld) {
-    SimulationStepper* self = nullptr;
-    SimulationStepper stepper(&world, kStep,
-                              std::make_unique<ScriptedTimer>(std::vector<double>{0.0}, reads),
-                              [this, &self] {
-                                  if (++yields == 3) {
-                                      self->unlock();
-                                  }
-                              });
-    self = &stepper;
-    stepper.lock();
-    int rescued = 0;
-    {
-        Watchdog watchdog(10.0, [&stepper, &rescued] {
-            ++rescued;
-            stepper.unlock();
+    std::int32_t lockWord = 0;
+    std::int32_t waiting = -1;
+    const bool yielded = releasedByTheThirdYield(
+        0.0, [](SimulationStepper& s) { s.unlock(); },
+        [&lockWord, &waiting](SimulationStepper& s) {
+            s.lock();
+            (s.*GetParam().acquire)();
+            lockWord = SimulationStepperProbe::lockWord(s);
+            waiting = SimulationStepperProbe::waitingRenderers(s);
+            s.unlock();
         });
-        (stepper.*GetParam().acquire)();
-    }
 
-    EXPECT_EQ(rescued, 0) << "the spin did not yield";
+    EXPECT_TRUE(yielded) << "the spin did not yield";
     EXPECT_EQ(yields, 3);
-    EXPECT_EQ(SimulationStepperProbe::lockWord(stepper), 1);
-    EXPECT_EQ(SimulationStepperProbe::waiting(stepper), 0);
-    stepper.unlock();
+    EXPECT_EQ(lockWord, 1);
+    EXPECT_EQ(waiting, 0);
 }
 
 const SpinCase kSpins[] = {
